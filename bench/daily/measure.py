@@ -64,6 +64,10 @@ def main():
         with open(os.path.join(folder, "Config.ini"), "w") as config:
             config.write("[HOSTS]\r\nforum=%s\r\napi=%s\r\nquote=%s\r\naccount=%s\r\n[TLS]\r\nca_file=%s\r\n" % (
                 hosts["forum"], hosts["api"], hosts["quote"], hosts["account"], hosts["ca"]))
+            # Alerts configured as a member would, never sent: the run signs in.
+            config.write("[NOTIFY]\r\nwebhook=https://push.example.com/send?title={title}&text={text}\r\n"
+                         "smtp=smtps://mail.example.com:465\r\nsmtp_user=member@example.com\r\n"
+                         "smtp_password=secret\r\nmail_from=member@example.com\r\nmail_to=member@example.com\r\n")
         with open(os.path.join(folder, "Cookie.ini"), "w") as cookie:
             cookie.write("[COOKIE]\r\ncookie=%s\r\n" % COOKIE)
         env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS="", QUILBEX_CONFIG=os.path.join(folder, "Config.ini"))
