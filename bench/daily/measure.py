@@ -12,6 +12,9 @@ Both programs are started through bench_daily_rusage (built beside the other
 benchmarks), which forks them from a small process: a child that this Python
 script forked itself would report at least the script's own peak memory.
 
+With QUILBEX_CLI_DEB naming a quilbex-cli package, the program measured is
+the one that package installs, unpacked with dpkg-deb, instead of BIN_DIR's.
+
 usage: measure.py BIN_DIR [ROUNDS [RUSAGE_RUN [PEER_LIBCURL]]]"""
 import os
 import shutil
@@ -23,6 +26,20 @@ import urllib.request
 
 COOKIE = "BBS_UNAME=%E5%BC%A0%E4%B8%89; UM_distinctid=sim-member-0001"
 MESSAGE = "今天也要加油"
+# Every alert channel configured as a member would, each one parsed and built
+# by the run; none is sent, since they alert on failure and the run signs in.
+NOTIFY_ALL = ("[NOTIFY]\r\nwhen=failure\r\n"
+              "webhook=https://push.example.com/send?title={title}&text={text}\r\n"
+              "smtp=smtps://mail.example.com:465\r\nsmtp_user=member@example.com\r\n"
+              "smtp_password=secret\r\nmail_from=member@example.com\r\nmail_to=member@example.com\r\n"
+              "serverchan=SCT0000bench\r\npushplus=0123456789abcdef0123456789abcdef\r\n"
+              "bark=benchdevicekey\r\nbark_server=https://bark.example.com\r\n"
+              "wecom=00000000-1111-2222-3333-444444444444\r\n"
+              "dingtalk=benchaccesstoken\r\ndingtalk_secret=SECbenchsecret\r\n"
+              "feishu=00000000-1111-2222-3333-555555555555\r\nfeishu_secret=benchsecret\r\n"
+              "telegram_token=123456:bench-token\r\ntelegram_chat=123456789\r\n"
+              "ntfy=https://ntfy.example.com/quilbex-bench\r\nntfy_token=tk_bench\r\n"
+              "gotify=https://gotify.example.com\r\ngotify_token=AbenchToken\r\n")
 
 
 def run_measured(rusage_run, argv, env=None):
@@ -60,15 +77,19 @@ def main():
             if name == "ca":
                 break
         folder = tempfile.mkdtemp(prefix="quilbex-bench-daily-")
-        shutil.copy(os.path.join(bin_dir, "quilbex"), folder)
+        package = os.environ.get("QUILBEX_CLI_DEB")
+        if package:
+            subprocess.run(["dpkg-deb", "-x", package, os.path.join(folder, "root")], check=True)
+            program = os.path.join(folder, "root", "usr", "lib", "quilbex", "quilbex")
+        else:
+            program = os.path.join(folder, "quilbex")
+            shutil.copy(os.path.join(bin_dir, "quilbex"), folder)
         with open(os.path.join(folder, "Config.ini"), "w") as config:
             config.write("[HOSTS]\r\nforum=%s\r\napi=%s\r\nquote=%s\r\naccount=%s\r\n[TLS]\r\nca_file=%s\r\n" % (
                 hosts["forum"], hosts["api"], hosts["quote"], hosts["account"], hosts["ca"]))
-            # Alerts configured as a member would, never sent: the run signs in.
-            config.write("[NOTIFY]\r\nwebhook=https://push.example.com/send?title={title}&text={text}\r\n"
-                         "smtp=smtps://mail.example.com:465\r\nsmtp_user=member@example.com\r\n"
-                         "smtp_password=secret\r\nmail_from=member@example.com\r\nmail_to=member@example.com\r\n")
-        with open(os.path.join(folder, "Cookie.ini"), "w") as cookie:
+            config.write(NOTIFY_ALL)
+        # Beside the program, where it reads the cookie when QUILBEX_CONFIG names its settings.
+        with open(os.path.join(os.path.dirname(program), "Cookie.ini"), "w") as cookie:
             cookie.write("[COOKIE]\r\ncookie=%s\r\n" % COOKIE)
         env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS="", QUILBEX_CONFIG=os.path.join(folder, "Config.ini"))
         control = "http://%s" % hosts["control"]
@@ -76,7 +97,7 @@ def main():
         peer_args = [hosts["forum"], hosts["api"], hosts["ca"], COOKIE, MESSAGE]
         for _ in range(rounds):
             fetch(control + "/reset", "POST")
-            ours.append(run_measured(rusage_run, [os.path.join(folder, "quilbex"), "--sign-in", "--message", MESSAGE],
+            ours.append(run_measured(rusage_run, [program, "--sign-in", "--message", MESSAGE],
                                      env))
             requests_ours = fetch(control + "/log")
             for figures, argv in ((peer, ["/usr/bin/python3", os.path.join(os.path.dirname(__file__),
@@ -95,7 +116,7 @@ def main():
     def median(figures, index):
         return statistics.median(f[index] for f in figures)
 
-    print("unattended sign-in, 3 draws, median of %d rounds" % rounds)
+    print("unattended sign-in, 3 draws, every alert channel configured, median of %d rounds" % rounds)
     for name, figures in (("python-requests", peer), ("C libcurl", bare)):
         cpu, rss = (median(ours, 0), median(figures, 0)), (median(ours, 1), median(figures, 1))
         print("  CPU time  quilbex %.3f s   %s %.3f s   ratio %.2fx" % (cpu[0], name, cpu[1], cpu[0] / cpu[1]))
